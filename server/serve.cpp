@@ -10,22 +10,49 @@
 #include <pthread.h>
 #include <signal.h>
 
+#include <sys/stat.h>
+
 #include <atomic>
-#include <fstream>
 #include <iostream>
 #include <thread>
 
 namespace totem::server {
 namespace {
 
-std::string ReadToken(const std::string& path) {
-  std::ifstream in(path);
-  std::string token;
-  if (!in || !std::getline(in, token))
-    throw std::runtime_error("não foi possível ler o token de " + path);
-  if (!token.empty() && token.back() == '\r') token.pop_back();
-  if (token.empty()) throw std::runtime_error("o arquivo de token " + path + " está vazio");
-  return token;
+// The one line that says who may call this server.
+std::string AccessLine(const ServeOptions& options, const HttpOptions& http) {
+  const std::string scheme = http.tlsCert.empty() ? "HTTP" : "HTTPS";
+  if (!http.tokens.Empty())
+    return scheme + "; exigindo token (" + std::to_string(http.tokens.Size()) + " em " + options.tokenFile + ")";
+  if (IsLoopbackHost(http.host))
+    return scheme + "; sem --token-file: aceitando chamadas sem token, só de processos desta máquina (" +
+           http.host + ")";
+  return scheme + "; ATENÇÃO: sem --token-file e com --insecure-listen-any: qualquer máquina que alcance " +
+         http.host + " pode ler e gravar os parâmetros sem token";
+}
+
+// The file holds the secrets that open the server; others on the machine
+// should not read it.
+void WarnIfReadableByOthers(const std::string& path) {
+  struct stat info {};
+  if (stat(path.c_str(), &info) == 0 && (info.st_mode & (S_IRWXG | S_IRWXO)))
+    LogLine("o arquivo de tokens " + path + " pode ser lido por outros usuários; use chmod 600");
+}
+
+// A database address without its password, if it carries one
+// ("postgresql://user:secret@host/db" or "... password=secret ...").
+std::string AddressForLog(std::string address) {
+  if (auto scheme = address.find("://"); scheme != std::string::npos) {
+    const auto at = address.find('@', scheme);
+    const auto colon = address.find(':', scheme + 3);
+    if (at != std::string::npos && colon != std::string::npos && colon < at)
+      address.replace(colon + 1, at - colon - 1, "***");
+  }
+  for (auto at = address.find("password="); at != std::string::npos; at = address.find("password=", at + 1)) {
+    const auto end = address.find(' ', at);
+    address.replace(at + 9, (end == std::string::npos ? address.size() : end) - at - 9, "***");
+  }
+  return address;
 }
 
 std::string HostForDisplay(const std::string& host) {
@@ -48,7 +75,10 @@ int RunServer(const ServeOptions& options) {
   HttpOptions http = options.http;
   std::unique_ptr<Store> store;
   try {
-    if (!options.tokenFile.empty()) http.token = ReadToken(options.tokenFile);
+    if (!options.tokenFile.empty()) {
+      http.tokens = AccessTokens::Load(options.tokenFile);
+      WarnIfReadableByOthers(options.tokenFile);
+    }
     store = OpenStore(options.database);
     if (options.demo) {
       if (FillDemoData(*store)) LogLine("base vazia preenchida com os dados de demonstração");
@@ -64,14 +94,18 @@ int RunServer(const ServeOptions& options) {
   std::unique_ptr<HttpServer> server;
   int port = 0;
   try {
-    server = std::make_unique<HttpServer>(http, dispatcher);
+    server = std::make_unique<HttpServer>(http, dispatcher, [&store] {
+      store->Ping();
+      return true;
+    });
     port = server->Bind();
   } catch (const std::exception& error) {
     LogLine(error.what());
     return 1;
   }
   std::cout << "listening on " << HostForDisplay(http.host) << ":" << port << std::endl;
-  LogLine("base " + options.database + "; atendendo " + kServerName);
+  LogLine("base " + AddressForLog(options.database) + "; atendendo " + kServerName);
+  LogLine(AccessLine(options, http));
 
   std::atomic<bool> served{false};
   std::atomic<bool> signalled{false};
