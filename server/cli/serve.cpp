@@ -1,5 +1,7 @@
 #include "server/cli/serve.h"
 
+#include "server/cli/open_file_limit.h"
+
 #include "server/domain/demo_data.h"
 #include "server/http/http_server.h"
 #include "server/domain/parametros_module.h"
@@ -39,20 +41,20 @@ void WarnIfReadableByOthers(const std::string& path) {
     LogLine("o arquivo de tokens " + path + " pode ser lido por outros usuários; use chmod 600");
 }
 
-// A database address without its password, if it carries one
-// ("postgresql://user:secret@host/db" or "... password=secret ...").
-std::string AddressForLog(std::string address) {
-  if (auto scheme = address.find("://"); scheme != std::string::npos) {
-    const auto at = address.find('@', scheme);
-    const auto colon = address.find(':', scheme + 3);
-    if (at != std::string::npos && colon != std::string::npos && colon < at)
-      address.replace(colon + 1, at - colon - 1, "***");
+// Reads are what a trivial query shows; writes, what the store says of
+// its write access.
+StoreHealth HealthOf(Store& store) {
+  try {
+    store.Ping();
+  } catch (const StoreError&) {
+    return StoreHealth::kUnavailable;
   }
-  for (auto at = address.find("password="); at != std::string::npos; at = address.find("password=", at + 1)) {
-    const auto end = address.find(' ', at);
-    address.replace(at + 9, (end == std::string::npos ? address.size() : end) - at - 9, "***");
+  try {
+    store.CheckWritable();
+  } catch (const StoreError&) {
+    return StoreHealth::kReadOnly;
   }
-  return address;
+  return StoreHealth::kWritable;
 }
 
 std::string HostForDisplay(const std::string& host) {
@@ -80,6 +82,8 @@ int RunServer(const ServeOptions& options) {
       WarnIfReadableByOthers(options.tokenFile);
     }
     store = OpenStore(options.database);
+    // A server that could not save would answer every save with an error.
+    store->CheckWritable();
     if (options.demo) {
       if (FillDemoData(*store)) LogLine("base vazia preenchida com os dados de demonstração");
       else LogLine("a base já tem dados; --demo ignorado");
@@ -94,17 +98,15 @@ int RunServer(const ServeOptions& options) {
   std::unique_ptr<HttpServer> server;
   int port = 0;
   try {
-    server = std::make_unique<HttpServer>(http, dispatcher, [&store] {
-      store->Ping();
-      return true;
-    });
+    http.maxConnections = FitConnectionsToOpenFileLimit(http.maxConnections, http.workers);
+    server = std::make_unique<HttpServer>(http, dispatcher, [&store] { return HealthOf(*store); });
     port = server->Bind();
   } catch (const std::exception& error) {
     LogLine(error.what());
     return 1;
   }
   std::cout << "listening on " << HostForDisplay(http.host) << ":" << port << std::endl;
-  LogLine("base " + AddressForLog(options.database) + "; atendendo " + kServerName);
+  LogLine("base " + DatabaseForLog(options.database) + "; atendendo " + kServerName);
   LogLine(AccessLine(options, http));
 
   std::atomic<bool> served{false};

@@ -11,4 +11,9 @@ namespace totem::server {
 // and std::invalid_argument for one it does not understand.
 std::unique_ptr<Store> OpenStore(const std::string& address);
 
+// A database address without its password, if it carries one
+// ("postgresql://user:secret@host/db" or "... password=secret ..."), for
+// messages and the log.
+std::string DatabaseForLog(std::string address);
+
 }  // namespace totem::server
