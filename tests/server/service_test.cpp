@@ -30,7 +30,8 @@ constexpr const char* kTokenA = "retaguarda-a-0123456789";
 constexpr const char* kTokenB = "retaguarda-b-9876543210";
 
 std::string CallWithToken(RawConnection& connection, const std::string& token) {
-  connection.Send(PostRequest(kModulePath, R"({"jsonrpc":"2.0","id":1,"method":"getFilial","params":[]})",
+  connection.Send(PostRequest(kModulePath,
+                              R"({"jsonrpc":"2.0","id":1,"method":"getFilial","params":[]})",
                               "Authorization: Bearer " + token + "\r\n"));
   return connection.ReadResponse();
 }
@@ -75,7 +76,8 @@ bool WaitForLine(const LogCapture& log, const std::string& text) {
 
 TEST(ServerCommandLine, VersionAndWhatItRefusesToStartWith) {
   TempDir dir;
-  WriteFile(dir.File("typo.conf"), "db = sqlite:" + dir.File("t.db") + "\ntokenfile = /etc/totem/tokens\n");
+  WriteFile(dir.File("typo.conf"),
+            "db = sqlite:" + dir.File("t.db") + "\ntokenfile = /etc/totem/tokens\n");
   struct Case {
     std::vector<std::string> args;
     int code;
@@ -85,11 +87,17 @@ TEST(ServerCommandLine, VersionAndWhatItRefusesToStartWith) {
       {{"--version"}, 0, "totem-server " + std::string(kVersion) + " (esquema "},
       {{}, 2, "falta a base de dados: dê --db"},
       {{"--listen", "127.0.0.1:0"}, 2, "falta a base de dados"},
-      {{"--db", "postgresql://totem:segredo@127.0.0.1/totem"}, 2, "a senha da base não vai na linha de comando"},
+      {{"--db", "postgresql://totem:segredo@127.0.0.1/totem"},
+       2,
+       "a senha da base não vai na linha de comando"},
       {{"--config", dir.File("nao-existe.conf")}, 2, "arquivo de configuração não encontrado"},
       {{"--config", dir.File("typo.conf")}, 2, "typo.conf: opção desconhecida: tokenfile"},
-      {{"--db", "sqlite:" + dir.File("t.db"), "--workers", "0"}, 2, "--workers: deve estar entre 1 e 256"},
-      {{"--db", "sqlite:" + dir.File("t.db"), "--no-such-option"}, 2, "opção desconhecida: --no-such-option"},
+      {{"--db", "sqlite:" + dir.File("t.db"), "--workers", "0"},
+       2,
+       "--workers: deve estar entre 1 e 256"},
+      {{"--db", "sqlite:" + dir.File("t.db"), "--no-such-option"},
+       2,
+       "opção desconhecida: --no-such-option"},
       {{"export", "filiais", "--db", "sqlite:" + dir.File("t.db")}, 2, "export sabe exportar só"},
   };
   // A refusal is one line of the log, with its time.
@@ -111,12 +119,15 @@ TEST(ServerConfigFile, HoldsTheOptionsAndTheCommandLineOverridesIt) {
   TempDir dir;
   auto db = TestDatabase::Create(dir, "totem");
   WriteFile(dir.File("tokens"), std::string("retaguarda ") + kTokenA + "\n");
-  WriteFile(dir.File("totem-server.conf"), "# as the package ships it\n"
-                                           "db = sqlite:/nao/existe/totem.db\n"
-                                           "demo = true\n"
-                                           "token-file = " + dir.File("tokens") + "\n"
-                                           "trusted-proxy = [10.0.0.4, 10.0.0.5]\n"
-                                           "workers = 2\n");
+  WriteFile(dir.File("totem-server.conf"),
+            "# as the package ships it\n"
+            "db = sqlite:/nao/existe/totem.db\n"
+            "demo = true\n"
+            "token-file = " +
+                dir.File("tokens") +
+                "\n"
+                "trusted-proxy = [10.0.0.4, 10.0.0.5]\n"
+                "workers = 2\n");
   // ServerProcess gives --db and --listen on the command line.
   ServerProcess server(ServerOn(db->Address(), false, {"--config", dir.File("totem-server.conf")}));
   RawConnection refused(server.Host(), server.Port());
@@ -124,13 +135,16 @@ TEST(ServerConfigFile, HoldsTheOptionsAndTheCommandLineOverridesIt) {
   RawConnection connection(server.Host(), server.Port());
   const std::string answer = CallWithToken(connection, kTokenA);
   EXPECT_EQ(StatusOf(answer), 200);
-  EXPECT_NE(BodyOf(answer).find("0001"), std::string::npos) << "the demo chain, from the file's demo = true";
+  EXPECT_NE(BodyOf(answer).find("0001"), std::string::npos)
+      << "the demo chain, from the file's demo = true";
 
   // A command takes its database from the file alone.
   // (Quoted: a PostgreSQL address may hold spaces.)
   WriteFile(dir.File("so-a-base.conf"), "db = \"" + db->Address() + "\"\n");
   std::string output;
-  EXPECT_EQ(ServerProcess::RunTool({"export", "parametros", "--config", dir.File("so-a-base.conf")}, &output), 0)
+  EXPECT_EQ(ServerProcess::RunTool({"export", "parametros", "--config", dir.File("so-a-base.conf")},
+                                   &output),
+            0)
       << output;
   EXPECT_NE(output.find("\n0001,001,"), std::string::npos) << output;
 }
@@ -144,7 +158,8 @@ TEST(TokenReload, SighupReadsTheTokenFileAgainKeepingConnectionsAndTellsSystemd)
   NotifySocket systemd(dir.File("notify"));
   ServerProcess server(ServerOn(db->Address(), true, {"--token-file", tokens}));
   log.Restore();
-  EXPECT_EQ(systemd.Next(), "READY=1\nSTATUS=atendendo em 127.0.0.1:" + std::to_string(server.Port()));
+  EXPECT_EQ(systemd.Next(),
+            "READY=1\nSTATUS=atendendo em 127.0.0.1:" + std::to_string(server.Port()));
   RawConnection connection(server.Host(), server.Port());
   ASSERT_EQ(StatusOf(CallWithToken(connection, kTokenA)), 200);
 
@@ -189,10 +204,13 @@ TEST(ServerLog, OneClockForEveryLineAndSeveritiesForTheJournal) {
     // systemd names the journal stream it gives a service by device and inode.
     struct stat info {};
     stat(path.c_str(), &info);
-    if (journal) setenv("JOURNAL_STREAM", (std::to_string(info.st_dev) + ":" + std::to_string(info.st_ino)).c_str(), 1);
+    if (journal)
+      setenv("JOURNAL_STREAM",
+             (std::to_string(info.st_dev) + ":" + std::to_string(info.st_ino)).c_str(), 1);
     {
-      ServerProcess server(ServerOn(db->Address(), true,
-                                    {"--token-file", dir.File("tokens"), journal ? "--no-call-log" : "--call-log"}));
+      ServerProcess server(
+          ServerOn(db->Address(), true,
+                   {"--token-file", dir.File("tokens"), journal ? "--no-call-log" : "--call-log"}));
       ModuleClient client(server.Host(), server.Port());
       client.Http().set_bearer_token_auth(kTokenA);
       client.Envelope("getFilial", {});
@@ -202,20 +220,26 @@ TEST(ServerLog, OneClockForEveryLineAndSeveritiesForTheJournal) {
     runs.push_back(log.Lines());
   }
   const std::string stamp = R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z)";
-  const std::regex started(stamp + " totem-server: totem-server " + std::string(kVersion) + R"( \(esquema \d+\); .*)");
+  const std::regex started(stamp + " totem-server: totem-server " + std::string(kVersion) +
+                           R"( \(esquema \d+\); .*)");
   const std::regex operatorLine(stamp + " totem-server: .*");
   auto count = [](const std::vector<std::string>& lines, const std::regex& pattern) {
-    return std::count_if(lines.begin(), lines.end(), [&](const std::string& l) { return std::regex_match(l, pattern); });
+    return std::count_if(lines.begin(), lines.end(),
+                         [&](const std::string& l) { return std::regex_match(l, pattern); });
   };
   const auto& plain = runs[0];
   EXPECT_EQ(count(plain, started), 1);
   EXPECT_EQ(count(plain, std::regex("ts=.*method=getFilial.*")), 1);
-  EXPECT_EQ(count(plain, operatorLine) + count(plain, std::regex("ts=.*")), static_cast<long>(plain.size()));
+  EXPECT_EQ(count(plain, operatorLine) + count(plain, std::regex("ts=.*")),
+            static_cast<long>(plain.size()));
 
   const auto& journal = runs[1];
   EXPECT_EQ(count(journal, std::regex("<6>" + stamp + " totem-server: totem-server .*")), 1);
-  EXPECT_EQ(count(journal, std::regex("<4>" + stamp + " totem-server: o arquivo de tokens .* pode ser lido .*")), 1);
-  EXPECT_EQ(count(journal, std::regex("<6>" + stamp + " totem-server: log por chamada desligado.*")), 1);
+  EXPECT_EQ(count(journal, std::regex("<4>" + stamp +
+                                      " totem-server: o arquivo de tokens .* pode ser lido .*")),
+            1);
+  EXPECT_EQ(
+      count(journal, std::regex("<6>" + stamp + " totem-server: log por chamada desligado.*")), 1);
   EXPECT_EQ(count(journal, std::regex(".*ts=.*")), 0) << "the call log was turned off";
   EXPECT_EQ(count(journal, std::regex("<[346]>.*")), static_cast<long>(journal.size()))
       << testing::PrintToString(journal);
